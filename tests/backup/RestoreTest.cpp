@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "data/AttendanceDatabase.h"
 #include "data/SchemaUpgrades.h"
+#include "data/SettingsStore.h"
 #include "data/SqliteBackup.h"
 #include "platform/SystemClock.h"
 
@@ -263,10 +264,24 @@ private slots:
         QCOMPARE(commandLine({QStringLiteral("restore"), copy}).code, 0);
     }
 
+    void backupOnAServerPrintsTheCommand_data() {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("environment") << true;
+        QTest::newRow("setting") << false;
+    }
+
     void backupOnAServerPrintsTheCommand() {
-        qputenv("TALLYCLOCK_DATABASE_URL", "postgresql://clerk:secret@db.example:5433/tally");
+        QFETCH(bool, fromEnvironment);
+        const QString url = QStringLiteral("postgresql://clerk:secret@db.example:5433/tally");
+        if (fromEnvironment)
+            qputenv("TALLYCLOCK_DATABASE_URL", url.toUtf8());
+        else
+            SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                       QStringLiteral("DatabaseUrl"), url);
         const Run run = commandLine({QStringLiteral("backup")});
         qunsetenv("TALLYCLOCK_DATABASE_URL");
+        SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                   QStringLiteral("DatabaseUrl"), QString());
         QCOMPARE(run.code, 1);
         QVERIFY2(
             run.out.contains(QStringLiteral("pg_dump --format=custom --file='tallyclock-2026-12-09.dump' "
