@@ -4,6 +4,9 @@
 #include "cli/CommandLine.h"
 #include "common/TestSupport.h"
 #include "data/AttendanceDatabase.h"
+#include "data/SchemaUpgrades.h"
+#include "data/SettingsStore.h"
+#include "data/SqliteBackup.h"
 #include "platform/SystemClock.h"
 
 #include <QCryptographicHash>
@@ -16,6 +19,8 @@
 #include <QTextStream>
 #include <SQLiteCpp/Database.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,8 +117,76 @@ private slots:
         QCOMPARE(modeOf(live()), 0666);
     }
 
+    // A copy that crashed in the middle of a transaction left the live file half-written and its
+    // journal beside it: the journal goes with the kept file (where it still rolls back), and never
+    // meets the restored one.
+    void aCrashedTransactionStaysWithTheKeptFile() {
+        QCOMPARE(commandLine({QStringLiteral("backup"), file("before-crash.mdb")}).code, 0);
+        const QStringList beforeCrash = contentsOf(live());
+        const QByteArray intact = hashOf(live());
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            SQLite::Database db(live().toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA cache_size = 2; BEGIN; UPDATE tblLogins SET TimeOut = 'torn'; "
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                    "INSERT INTO tblLogins (EmployeeNo, LogDate, TimeIn) SELECT 'x' || i, '2026-12-09', "
+                    "hex(randomblob(40)) FROM n");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(QFileInfo::exists(live() + QStringLiteral("-journal")));
+        QVERIFY(hashOf(live()) != intact); // the cache spilled into the file itself
+
+        const Run run = commandLine({QStringLiteral("restore"), file("before-crash.mdb")});
+        QCOMPARE(run.code, 0);
+        const QString kept =
+            Backups::folderOf(live()) + QStringLiteral("/dbData-before-restore-2026-12-09-163005.mdb");
+        QVERIFY(!QFileInfo::exists(live() + QStringLiteral("-journal")));
+        QVERIFY(QFileInfo::exists(kept + QStringLiteral("-journal")));
+        QCOMPARE(contentsOf(live()), beforeCrash);
+        QCOMPARE(contentsOf(kept), beforeCrash);
+        QCOMPARE(SqliteBackup::inspect(kept).records, 5LL);
+    }
+
+    void versions_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        const int latest = SchemaUpgrades::latestVersion();
+        QTest::newRow("the first program's file")
+            << 0 << 0 << QStringLiteral("Upgraded the copy to schema version %1.").arg(latest);
+        QTest::newRow("this program's") << latest << 0 << QStringLiteral("Restored it as");
+        QTest::newRow("a newer program's")
+            << latest + 1 << 1 << QStringLiteral("made by a newer Tallyclock Suite");
+    }
+
+    void versions() {
+        QFETCH(int, version);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        const QString candidate = file("versioned.mdb");
+        QFile::remove(candidate);
+        QVERIFY(QFile::copy(live(), candidate));
+        SQLite::Database(candidate.toStdString(), SQLite::OPEN_READWRITE)
+            .exec("PRAGMA user_version = " + std::to_string(version));
+        const QByteArray given = hashOf(candidate);
+        const QByteArray before = hashOf(live());
+        const Run run = commandLine({QStringLiteral("restore"), candidate});
+        QCOMPARE(run.code, code);
+        QVERIFY2((run.out + run.err).contains(says), qPrintable(run.out + run.err));
+        QCOMPARE(hashOf(candidate), given); // upgraded on the way, never in place
+        if (code == 0) {
+            QCOMPARE(SqliteBackup::inspect(live()).schemaVersion, SchemaUpgrades::latestVersion());
+        } else {
+            QCOMPARE(hashOf(live()), before);
+            QVERIFY(!QDir(Backups::folderOf(live())).exists());
+        }
+    }
+
     void refusals_data() {
-        QTest::addColumn<QByteArray>("content"); // "" for a real attendance database changed by `sql`
+        QTest::addColumn<QByteArray>("content"); // "" for the template changed by `sql`
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("reason");
         QByteArray noise(8192, '\0');
@@ -121,9 +194,15 @@ private slots:
         for (char& byte : noise)
             byte = static_cast<char>(random.bounded(256));
         QTest::newRow("garbage") << noise << QString() << QStringLiteral("is not an attendance database");
-        QTest::newRow("empty") << QByteArray("")
-                               << QStringLiteral("DROP VIEW qryLogins; DROP TABLE tblLogins")
-                               << QStringLiteral("lacks the tables");
+        QTest::newRow("no tables") << QByteArray()
+                                   << QStringLiteral("DROP VIEW qryLogins; DROP TABLE tblLogins")
+                                   << QStringLiteral("lacks the tables");
+        QTest::newRow("damaged") << QByteArray()
+                                 << QStringLiteral(
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                        "WHERE i < 400) INSERT INTO tblLogins (EmployeeNo, LogDate, "
+                                        "TimeIn) SELECT i, '2026-12-01', '08:00 AM' FROM n")
+                                 << QStringLiteral("is damaged");
     }
 
     void refusals() {
@@ -135,6 +214,8 @@ private slots:
         if (content.isEmpty()) {
             TestSupport::copyTemplateTo(candidate);
             SQLite::Database(candidate.toStdString(), SQLite::OPEN_READWRITE).exec(sql.toStdString());
+            if (reason.contains(QStringLiteral("damaged")))
+                QVERIFY(damageLastPage(candidate));
         } else {
             QFile out(candidate);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -151,26 +232,6 @@ private slots:
         QCOMPARE(QDir(Backups::folderOf(live())).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(m_common->dataFolder()).entryList({QStringLiteral("*partial*")}, QDir::Files),
                  QStringList());
-    }
-
-    void damagedFileIsRefused() {
-        const QString candidate = file("damaged.mdb");
-        QFile::remove(candidate);
-        QVERIFY(QFile::copy(live(), candidate));
-        SQLite::Database(candidate.toStdString(), SQLite::OPEN_READWRITE)
-            .exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                  "INSERT INTO tblLogins (EmployeeNo, LogDate, TimeIn) SELECT i, '2026-12-01', '08:00 AM' "
-                  "FROM n");
-        QFile damaged(candidate);
-        QVERIFY(damaged.open(QIODevice::ReadWrite));
-        damaged.seek(damaged.size() - 4096);
-        damaged.write(QByteArray(4096, '\x5a'));
-        damaged.close();
-        const QByteArray before = hashOf(live());
-        const Run run = commandLine({QStringLiteral("restore"), candidate});
-        QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("is damaged")), qPrintable(run.err));
-        QCOMPARE(hashOf(live()), before);
     }
 
     void refusedWhileTheProgramRuns() {
@@ -191,10 +252,24 @@ private slots:
         QCOMPARE(commandLine({QStringLiteral("restore"), copy}).code, 0);
     }
 
+    void backupOnAServerPrintsTheCommand_data() {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("environment") << true;
+        QTest::newRow("setting") << false;
+    }
+
     void backupOnAServerPrintsTheCommand() {
-        qputenv("TALLYCLOCK_DATABASE_URL", "postgresql://clerk:secret@db.example:5433/tally");
+        QFETCH(bool, fromEnvironment);
+        const QString url = QStringLiteral("postgresql://clerk:secret@db.example:5433/tally");
+        if (fromEnvironment)
+            qputenv("TALLYCLOCK_DATABASE_URL", url.toUtf8());
+        else
+            SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                       QStringLiteral("DatabaseUrl"), url);
         const Run run = commandLine({QStringLiteral("backup")});
         qunsetenv("TALLYCLOCK_DATABASE_URL");
+        SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                   QStringLiteral("DatabaseUrl"), QString());
         QCOMPARE(run.code, 1);
         QVERIFY2(
             run.out.contains(QStringLiteral("pg_dump --format=custom --file='tallyclock-2026-12-09.dump' "
