@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "data/AttendanceDatabase.h"
 #include "data/SchemaUpgrades.h"
+#include "data/SettingsStore.h"
 #include "data/SqliteBackup.h"
 #include "platform/SystemClock.h"
 
@@ -15,7 +16,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <SQLiteCpp/Database.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,20 +23,8 @@
 
 namespace {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run commandLine(const QStringList& arguments) {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    const int code = CommandLine::run(arguments, outStream, errStream);
-    return {code, out, err};
-}
+using Run = TestSupport::CommandLineRun;
+using TestSupport::runCommandLine;
 
 // Every person and record, in a form two databases can be compared by.
 QStringList contentsOf(const QString& path) {
@@ -94,7 +82,7 @@ private slots:
 
     // Done means: what a backup held comes back, and what was live before stays in the backups.
     void roundTrip() {
-        const Run backup = commandLine({QStringLiteral("backup"), file("round.mdb")});
+        const Run backup = runCommandLine({QStringLiteral("backup"), file("round.mdb")});
         QCOMPARE(backup.code, 0);
         QCOMPARE(backup.out,
                  QStringLiteral("Wrote the backup %1\n  persons: 1\n  records: 5\n").arg(file("round.mdb")));
@@ -102,7 +90,7 @@ private slots:
         fill(live(), QStringLiteral("8"), 3);
         const QByteArray afterwards = hashOf(live());
 
-        const Run restore = commandLine({QStringLiteral("restore"), file("round.mdb")});
+        const Run restore = runCommandLine({QStringLiteral("restore"), file("round.mdb")});
         QCOMPARE(restore.code, 0);
         const QString kept =
             Backups::folderOf(live()) + QStringLiteral("/dbData-before-restore-2026-12-09-163005.mdb");
@@ -120,7 +108,7 @@ private slots:
     // journal beside it: the journal goes with the kept file (where it still rolls back), and never
     // meets the restored one.
     void aCrashedTransactionStaysWithTheKeptFile() {
-        QCOMPARE(commandLine({QStringLiteral("backup"), file("before-crash.mdb")}).code, 0);
+        QCOMPARE(runCommandLine({QStringLiteral("backup"), file("before-crash.mdb")}).code, 0);
         const QStringList beforeCrash = contentsOf(live());
         const QByteArray intact = hashOf(live());
         const pid_t child = ::fork();
@@ -138,7 +126,7 @@ private slots:
         QVERIFY(QFileInfo::exists(live() + QStringLiteral("-journal")));
         QVERIFY(hashOf(live()) != intact); // the cache spilled into the file itself
 
-        const Run run = commandLine({QStringLiteral("restore"), file("before-crash.mdb")});
+        const Run run = runCommandLine({QStringLiteral("restore"), file("before-crash.mdb")});
         QCOMPARE(run.code, 0);
         const QString kept =
             Backups::folderOf(live()) + QStringLiteral("/dbData-before-restore-2026-12-09-163005.mdb");
@@ -172,7 +160,7 @@ private slots:
             .exec("PRAGMA user_version = " + std::to_string(version));
         const QByteArray given = hashOf(candidate);
         const QByteArray before = hashOf(live());
-        const Run run = commandLine({QStringLiteral("restore"), candidate});
+        const Run run = runCommandLine({QStringLiteral("restore"), candidate});
         QCOMPARE(run.code, code);
         QVERIFY2((run.out + run.err).contains(says), qPrintable(run.out + run.err));
         QCOMPARE(hashOf(candidate), given); // upgraded on the way, never in place
@@ -185,7 +173,7 @@ private slots:
     }
 
     void refusals_data() {
-        QTest::addColumn<QByteArray>("content"); // "" for a real attendance database changed by `sql`
+        QTest::addColumn<QByteArray>("content"); // "" for the template changed by `sql`
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("reason");
         QByteArray noise(8192, '\0');
@@ -193,9 +181,15 @@ private slots:
         for (char& byte : noise)
             byte = static_cast<char>(random.bounded(256));
         QTest::newRow("garbage") << noise << QString() << QStringLiteral("is not an attendance database");
-        QTest::newRow("empty") << QByteArray("")
-                               << QStringLiteral("DROP VIEW qryLogins; DROP TABLE tblLogins")
-                               << QStringLiteral("lacks the tables");
+        QTest::newRow("no tables") << QByteArray()
+                                   << QStringLiteral("DROP VIEW qryLogins; DROP TABLE tblLogins")
+                                   << QStringLiteral("lacks the tables");
+        QTest::newRow("damaged") << QByteArray()
+                                 << QStringLiteral(
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                        "WHERE i < 400) INSERT INTO tblLogins (EmployeeNo, LogDate, "
+                                        "TimeIn) SELECT i, '2026-12-01', '08:00 AM' FROM n")
+                                 << QStringLiteral("is damaged");
     }
 
     void refusals() {
@@ -207,6 +201,8 @@ private slots:
         if (content.isEmpty()) {
             TestSupport::copyTemplateTo(candidate);
             SQLite::Database(candidate.toStdString(), SQLite::OPEN_READWRITE).exec(sql.toStdString());
+            if (reason.contains(QStringLiteral("damaged")))
+                QVERIFY(damageLastPage(candidate));
         } else {
             QFile out(candidate);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -214,7 +210,7 @@ private slots:
         }
         const QByteArray before = hashOf(live());
         const QByteArray given = hashOf(candidate);
-        const Run run = commandLine({QStringLiteral("restore"), candidate});
+        const Run run = runCommandLine({QStringLiteral("restore"), candidate});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(reason), qPrintable(run.err));
         QCOMPARE(hashOf(live()), before);
@@ -225,28 +221,8 @@ private slots:
                  QStringList());
     }
 
-    void damagedFileIsRefused() {
-        const QString candidate = file("damaged.mdb");
-        QFile::remove(candidate);
-        QVERIFY(QFile::copy(live(), candidate));
-        SQLite::Database(candidate.toStdString(), SQLite::OPEN_READWRITE)
-            .exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                  "INSERT INTO tblLogins (EmployeeNo, LogDate, TimeIn) SELECT i, '2026-12-01', '08:00 AM' "
-                  "FROM n");
-        QFile damaged(candidate);
-        QVERIFY(damaged.open(QIODevice::ReadWrite));
-        damaged.seek(damaged.size() - 4096);
-        damaged.write(QByteArray(4096, '\x5a'));
-        damaged.close();
-        const QByteArray before = hashOf(live());
-        const Run run = commandLine({QStringLiteral("restore"), candidate});
-        QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("is damaged")), qPrintable(run.err));
-        QCOMPARE(hashOf(live()), before);
-    }
-
     void refusedWhileTheProgramRuns() {
-        const Run backup = commandLine({QStringLiteral("backup")});
+        const Run backup = runCommandLine({QStringLiteral("backup")});
         QCOMPARE(backup.code, 0);
         const QString copy = backup.out.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 3);
         QVERIFY2(QFileInfo(copy).isFile(), qPrintable(copy));
@@ -254,19 +230,33 @@ private slots:
         {
             const auto running = InstanceLock::acquire(live(), InstanceLock::Mode::Shared, 0);
             QVERIFY(running);
-            const Run run = commandLine({QStringLiteral("restore"), copy});
+            const Run run = runCommandLine({QStringLiteral("restore"), copy});
             QCOMPARE(run.code, 1);
             QVERIFY2(run.err.contains(QStringLiteral("Tallyclock Suite is running on this computer")),
                      qPrintable(run.err));
             QCOMPARE(hashOf(live()), before);
         }
-        QCOMPARE(commandLine({QStringLiteral("restore"), copy}).code, 0);
+        QCOMPARE(runCommandLine({QStringLiteral("restore"), copy}).code, 0);
+    }
+
+    void backupOnAServerPrintsTheCommand_data() {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("environment") << true;
+        QTest::newRow("setting") << false;
     }
 
     void backupOnAServerPrintsTheCommand() {
-        qputenv("TALLYCLOCK_DATABASE_URL", "postgresql://clerk:secret@db.example:5433/tally");
-        const Run run = commandLine({QStringLiteral("backup")});
+        QFETCH(bool, fromEnvironment);
+        const QString url = QStringLiteral("postgresql://clerk:secret@db.example:5433/tally");
+        if (fromEnvironment)
+            qputenv("TALLYCLOCK_DATABASE_URL", url.toUtf8());
+        else
+            SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                       QStringLiteral("DatabaseUrl"), url);
+        const Run run = runCommandLine({QStringLiteral("backup")});
         qunsetenv("TALLYCLOCK_DATABASE_URL");
+        SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                   QStringLiteral("DatabaseUrl"), QString());
         QCOMPARE(run.code, 1);
         QVERIFY2(
             run.out.contains(QStringLiteral("pg_dump --format=custom --file='tallyclock-2026-12-09.dump' "
@@ -277,7 +267,7 @@ private slots:
     }
 
     void backupNeverReplacesAFile() {
-        const Run run = commandLine({QStringLiteral("backup"), live()});
+        const Run run = runCommandLine({QStringLiteral("backup"), live()});
         QCOMPARE(run.code, 2);
         QVERIFY2(run.err.contains(QStringLiteral("exists already")), qPrintable(run.err));
         QCOMPARE(contentsOf(live()).size(), 6);
