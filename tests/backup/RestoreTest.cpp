@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "data/AttendanceDatabase.h"
 #include "data/SchemaUpgrades.h"
+#include "data/SettingsStore.h"
 #include "data/SqliteBackup.h"
 #include "platform/SystemClock.h"
 
@@ -185,7 +186,7 @@ private slots:
     }
 
     void refusals_data() {
-        QTest::addColumn<QByteArray>("content"); // "" for a real attendance database changed by `sql`
+        QTest::addColumn<QByteArray>("content"); // "" for the template changed by `sql`
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("reason");
         QByteArray noise(8192, '\0');
@@ -193,9 +194,15 @@ private slots:
         for (char& byte : noise)
             byte = static_cast<char>(random.bounded(256));
         QTest::newRow("garbage") << noise << QString() << QStringLiteral("is not an attendance database");
-        QTest::newRow("empty") << QByteArray("")
-                               << QStringLiteral("DROP VIEW qryLogins; DROP TABLE tblLogins")
-                               << QStringLiteral("lacks the tables");
+        QTest::newRow("no tables") << QByteArray()
+                                   << QStringLiteral("DROP VIEW qryLogins; DROP TABLE tblLogins")
+                                   << QStringLiteral("lacks the tables");
+        QTest::newRow("damaged") << QByteArray()
+                                 << QStringLiteral(
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                        "WHERE i < 400) INSERT INTO tblLogins (EmployeeNo, LogDate, "
+                                        "TimeIn) SELECT i, '2026-12-01', '08:00 AM' FROM n")
+                                 << QStringLiteral("is damaged");
     }
 
     void refusals() {
@@ -207,6 +214,8 @@ private slots:
         if (content.isEmpty()) {
             TestSupport::copyTemplateTo(candidate);
             SQLite::Database(candidate.toStdString(), SQLite::OPEN_READWRITE).exec(sql.toStdString());
+            if (reason.contains(QStringLiteral("damaged")))
+                QVERIFY(damageLastPage(candidate));
         } else {
             QFile out(candidate);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -223,26 +232,6 @@ private slots:
         QCOMPARE(QDir(Backups::folderOf(live())).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(m_common->dataFolder()).entryList({QStringLiteral("*partial*")}, QDir::Files),
                  QStringList());
-    }
-
-    void damagedFileIsRefused() {
-        const QString candidate = file("damaged.mdb");
-        QFile::remove(candidate);
-        QVERIFY(QFile::copy(live(), candidate));
-        SQLite::Database(candidate.toStdString(), SQLite::OPEN_READWRITE)
-            .exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                  "INSERT INTO tblLogins (EmployeeNo, LogDate, TimeIn) SELECT i, '2026-12-01', '08:00 AM' "
-                  "FROM n");
-        QFile damaged(candidate);
-        QVERIFY(damaged.open(QIODevice::ReadWrite));
-        damaged.seek(damaged.size() - 4096);
-        damaged.write(QByteArray(4096, '\x5a'));
-        damaged.close();
-        const QByteArray before = hashOf(live());
-        const Run run = commandLine({QStringLiteral("restore"), candidate});
-        QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("is damaged")), qPrintable(run.err));
-        QCOMPARE(hashOf(live()), before);
     }
 
     void refusedWhileTheProgramRuns() {
@@ -263,10 +252,24 @@ private slots:
         QCOMPARE(commandLine({QStringLiteral("restore"), copy}).code, 0);
     }
 
+    void backupOnAServerPrintsTheCommand_data() {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("environment") << true;
+        QTest::newRow("setting") << false;
+    }
+
     void backupOnAServerPrintsTheCommand() {
-        qputenv("TALLYCLOCK_DATABASE_URL", "postgresql://clerk:secret@db.example:5433/tally");
+        QFETCH(bool, fromEnvironment);
+        const QString url = QStringLiteral("postgresql://clerk:secret@db.example:5433/tally");
+        if (fromEnvironment)
+            qputenv("TALLYCLOCK_DATABASE_URL", url.toUtf8());
+        else
+            SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                       QStringLiteral("DatabaseUrl"), url);
         const Run run = commandLine({QStringLiteral("backup")});
         qunsetenv("TALLYCLOCK_DATABASE_URL");
+        SettingsStore::SaveSetting(SettingsStore::kApplication, SettingsStore::kSection,
+                                   QStringLiteral("DatabaseUrl"), QString());
         QCOMPARE(run.code, 1);
         QVERIFY2(
             run.out.contains(QStringLiteral("pg_dump --format=custom --file='tallyclock-2026-12-09.dump' "
